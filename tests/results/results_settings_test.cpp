@@ -1,4 +1,4 @@
-// Where the results go and what the station is called there: Results.ini, the environment and
+// Where the results go and what the station is called there: Station.ini, the environment and
 // the command line, in that order of strength; and the small helpers of the record.
 
 #include <gtest/gtest.h>
@@ -32,7 +32,12 @@ protected:
     std::string dir;
 };
 
-TEST_F(Settings, TheFileRoundTripsAndStaysPrivate) {
+TEST_F(Settings, TheFileRoundTripsStaysPrivateAndKeepsWhatElseItHolds) {
+    // Another part of the station's settings, a comment and a key of a newer program.
+    ASSERT_TRUE(WriteFileAtomically(dir + "/Station.ini",
+                                    "; line 4\r\n[Calibration]\r\nFast=1\r\n\r\n[results]\r\nRetry=9\r\n"
+                                    "server=postgresql://old/halvo\r\n\r\n[Later]\r\nX=y\r\n",
+                                    nullptr));
     results::ResultsSettings s;
     s.station = "line-07";
     s.server = "postgresql://halvo:secret@db.line/halvo";
@@ -41,14 +46,21 @@ TEST_F(Settings, TheFileRoundTripsAndStaysPrivate) {
     std::string error;
     ASSERT_TRUE(results::SaveResultsSettings(dir, s, &error)) << error;
     std::string text;
-    ASSERT_TRUE(ReadWholeFile(dir + "/Results.ini", text, nullptr));
-    EXPECT_EQ(text, "[Results]\r\nStation=line-07\r\nServer=postgresql://halvo:secret@db.line/halvo\r\n"
-                    "ConnectTimeout=5\r\nStatementTimeout=20\r\n");
-    EXPECT_EQ(fs::status(dir + "/Results.ini").permissions() & fs::perms::all,
+    ASSERT_TRUE(ReadWholeFile(dir + "/Station.ini", text, nullptr));
+    EXPECT_EQ(text,
+              "; line 4\r\n[Calibration]\r\nFast=1\r\n\r\n[results]\r\nRetry=9\r\n"
+              "Server=postgresql://halvo:secret@db.line/halvo\r\nConnectTimeout=5\r\nStatementTimeout=20\r\n\r\n"
+              "[Later]\r\nX=y\r\n\r\n[Station]\r\nName=line-07\r\n");
+    EXPECT_EQ(fs::status(dir + "/Station.ini").permissions() & fs::perms::all,
               fs::perms::owner_read | fs::perms::owner_write);
     results::ResultsSettings back;
     ASSERT_TRUE(results::LoadResultsSettings(dir, back, &error)) << error;
     EXPECT_EQ(back, s);
+    // Saving again changes nothing.
+    ASSERT_TRUE(results::SaveResultsSettings(dir, s, &error)) << error;
+    std::string again;
+    ASSERT_TRUE(ReadWholeFile(dir + "/Station.ini", again, nullptr));
+    EXPECT_EQ(again, text);
 }
 
 TEST_F(Settings, AMissingFileGivesTheDefaultsAndABadValueIsNamed) {
@@ -56,12 +68,39 @@ TEST_F(Settings, AMissingFileGivesTheDefaultsAndABadValueIsNamed) {
     std::string error;
     ASSERT_TRUE(results::LoadResultsSettings(dir, s, &error));
     EXPECT_EQ(s, results::ResultsSettings());
-    EXPECT_EQ(results::StationName(s), results::HostName());
-    ASSERT_TRUE(WriteFileAtomically(dir + "/Results.ini", "Station = bench\nConnectTimeout=0\n# note\nnonsense\n", nullptr));
+    EXPECT_EQ(results::StationName(s), HostName());
+    // Keys count in their own section only; the first line that sets one holds.
+    ASSERT_TRUE(WriteFileAtomically(dir + "/Station.ini",
+                                    "Name=nowhere\n[Other]\nServer=postgresql://other/x\n[Station]\n Name = bench\n"
+                                    "Name=second\n[Results]\nConnectTimeout=0\n# note\nnonsense\n",
+                                    nullptr));
     EXPECT_FALSE(results::LoadResultsSettings(dir, s, &error));
-    EXPECT_NE(error.find("ConnectTimeout must be whole seconds from 1 to 300, not \"0\""), std::string::npos) << error;
+    EXPECT_NE(error.find("Station.ini: ConnectTimeout must be whole seconds from 1 to 300, not \"0\""),
+              std::string::npos)
+        << error;
     EXPECT_EQ(s.station, "bench");
+    EXPECT_EQ(s.server, "");
     EXPECT_EQ(s.connectTimeoutSeconds, 3);
+}
+
+TEST_F(Settings, AFileThatCannotBeReadIsNotWrittenOver) {
+    ASSERT_TRUE(WriteFileAtomically(dir + "/Station.ini", std::string(100 * 1024, '#'), nullptr));
+    std::string error;
+    EXPECT_FALSE(results::SaveResultsSettings(dir, results::ResultsSettings(), &error));
+    EXPECT_FALSE(error.empty());
+    EXPECT_EQ(fs::file_size(dir + "/Station.ini"), 100u * 1024u);
+}
+
+TEST(SettingsText, AValueIsOneLineWhateverItIsGiven) {
+    SettingsText file("[Station]\r\nName=a\r\n");
+    std::string given = "line\n[Results]\nServer=evil";
+    given += '\0';
+    given += 'x';
+    file.set("Station", "Name", given);
+    EXPECT_EQ(file.value("Station", "Name"), std::string("line[Results]Server=evilx"));
+    EXPECT_EQ(file.value("Results", "Server"), std::nullopt);
+    EXPECT_EQ(file.text(), "[Station]\r\nName=line[Results]Server=evilx\r\n");
+    EXPECT_EQ(SettingsText(file.text()).value("STATION", "name"), file.value("Station", "Name"));
 }
 
 TEST_F(Settings, TheCommandLineComesBeforeTheEnvironmentBeforeTheFile) {
